@@ -61,14 +61,16 @@ TEST_F(HttpProxyTest, ManualProxyGetsTheAbsoluteTargetAndItsCredentials) {
     settings->User = "proxyuser";
     settings->Password = "proxy pw";
     request.Proxy(settings);
-    ASSERT_TRUE(Send(request, origin.Address(), "POST", "/api/read", "a=1", nullptr, kGenerousTimeoutMs, "", "blogpw"));
+    ASSERT_TRUE(Send(request, origin.Address(), "POST", "/api/read", "a=1", nullptr, kGenerousTimeoutMs, "",
+                     "blogpw"));
 
     EXPECT_EQ(request.ResponseBody(), "from proxy");
     EXPECT_EQ(origin.ExchangeCount(), 0u);
     const auto exchanges = proxy.Exchanges();
     ASSERT_EQ(exchanges.size(), 1u);
     EXPECT_EQ(exchanges[0].target, "http://" + origin.Address() + "/api/read");
-    EXPECT_EQ(exchanges[0].Header("Proxy-Authorization"), "Basic cHJveHl1c2VyOnByb3h5IHB3");  // proxyuser:proxy pw
+    EXPECT_EQ(exchanges[0].Header("Proxy-Authorization"),
+              "Basic cHJveHl1c2VyOnByb3h5IHB3");  // proxyuser:proxy pw
     ASSERT_TRUE(exchanges[0].BasicAuth());
     EXPECT_EQ(exchanges[0].BasicAuth()->password, "blogpw");
 }

@@ -20,7 +20,8 @@ TEST(ParseUrl, SplitsHttpAndHttpsAddressesWithDefaultPorts) {
     const std::vector<std::pair<std::string, Parsed>> cases = {
         {"http://blog.example.com/api/read", {"http", "blog.example.com", 80, "/api/read"}},
         {"https://blog.example.com", {"https", "blog.example.com", 443, "/"}},
-        {"HTTP://127.0.0.1:40123/v2/read?start=0&num=50#top", {"http", "127.0.0.1", 40123, "/v2/read?start=0&num=50"}},
+        {"HTTP://127.0.0.1:40123/v2/read?start=0&num=50#top",
+         {"http", "127.0.0.1", 40123, "/v2/read?start=0&num=50"}},
         {"https://[::1]:8443/p%20q", {"https", "[::1]", 8443, "/p%20q"}},
         {"http://user:secret@host.example/x", {"http", "host.example", 80, "/x"}},
     };
@@ -32,9 +33,10 @@ TEST(ParseUrl, SplitsHttpAndHttpsAddressesWithDefaultPorts) {
 }
 
 TEST(ParseUrl, RefusesRelativeOtherSchemesAndGarbageLeavingOutputsAlone) {
-    for (const std::string url : {"/api/read", "blog.example.com/api/read", "ftp://example.com/", "mailto:a@b.example",
-                                  "http://", "http:///api/read", "http:/blog.example.com/", "", " http://a.example/",
-                                  "http://a.example:99999/", "http://a.example:0/", "http://bad host/"}) {
+    for (const std::string url :
+         {"/api/read", "blog.example.com/api/read", "ftp://example.com/", "mailto:a@b.example", "http://",
+          "http:///api/read", "http:/blog.example.com/", "", " http://a.example/", "http://a.example:99999/",
+          "http://a.example:0/", "http://bad host/"}) {
         Parsed got{"p", "h", 7, "/keep"};
         EXPECT_FALSE(HttpRequest::ParseUrl(url, got.protocol, got.host, got.port, got.path)) << url;
         EXPECT_EQ(got, (Parsed{"p", "h", 7, "/keep"})) << url;
