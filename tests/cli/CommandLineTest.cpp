@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "CommandLine.h"
+
+namespace qv::cli {
+namespace {
+
+std::tm At(int year, int month, int day, int hour, int minute, int second) {
+    std::tm when{};
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    when.tm_sec = second;
+    return when;
+}
+
+TEST(ProposedFileName, IsTheAddressAsTypedWithTheDateInTheWindowsFormat) {
+    const std::tm when = At(2026, 12, 6, 7, 4, 39);
+    EXPECT_EQ(ProposedFileName("myblog", false, when), "myblog.xml");
+    EXPECT_EQ(ProposedFileName("myblog", true, when), "myblog 2026-12-06 07-04-39.xml");
+    EXPECT_EQ(ProposedFileName("My.Blog.example", true, At(2027, 1, 2, 23, 0, 5)), "My.Blog.example 2027-01-02 23-00-05.xml");
+}
+
+TEST(ParseProxyUrl, TakesHostPortAndUserButNeverAPassword) {
+    const struct {
+        std::string url;
+        std::string host;
+        int port;
+        std::string user;
+    } good[] = {
+        {"http://proxy.example:3128", "proxy.example", 3128, ""},
+        {"HTTP://me@10.0.0.1:8080/", "10.0.0.1", 8080, "me"},
+        {"proxy.example", "proxy.example", 80, ""},
+        {"http://[::1]:3128", "[::1]", 3128, ""},
+    };
+    for (const auto& each : good) {
+        SCOPED_TRACE(each.url);
+        ProxySettings proxy;
+        std::string why;
+        ASSERT_TRUE(ParseProxyUrl(each.url, proxy, why)) << why;
+        EXPECT_EQ(proxy.ProxyMode, ProxySettings::pmManual);
+        EXPECT_EQ(proxy.Host, each.host);
+        EXPECT_EQ(proxy.Port, each.port);
+        EXPECT_EQ(proxy.User, each.user);
+        EXPECT_EQ(proxy.Password, "");
+    }
+    for (const std::string url : {"http://me:secret@proxy:3128", "socks5://proxy:1080", "http://proxy:0",
+                                  "http://proxy:99999", "http://proxy:", "http://proxy/path", "http://", "[::1"}) {
+        ProxySettings proxy;
+        std::string why;
+        EXPECT_FALSE(ParseProxyUrl(url, proxy, why)) << url;
+        EXPECT_FALSE(why.empty()) << url;
+        EXPECT_EQ(why.find("secret"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace qv::cli
