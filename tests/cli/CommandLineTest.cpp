@@ -20,7 +20,8 @@ TEST(ProposedFileName, IsTheAddressAsTypedWithTheDateInTheWindowsFormat) {
     const std::tm when = At(2026, 12, 6, 7, 4, 39);
     EXPECT_EQ(ProposedFileName("myblog", false, when), "myblog.xml");
     EXPECT_EQ(ProposedFileName("myblog", true, when), "myblog 2026-12-06 07-04-39.xml");
-    EXPECT_EQ(ProposedFileName("My.Blog.example", true, At(2027, 1, 2, 23, 0, 5)), "My.Blog.example 2027-01-02 23-00-05.xml");
+    EXPECT_EQ(ProposedFileName("My.Blog.example", true, At(2027, 1, 2, 23, 0, 5)),
+              "My.Blog.example 2027-01-02 23-00-05.xml");
 }
 
 TEST(ParseProxyUrl, TakesHostPortAndUserButNeverAPassword) {
@@ -46,8 +47,9 @@ TEST(ParseProxyUrl, TakesHostPortAndUserButNeverAPassword) {
         EXPECT_EQ(proxy.User, each.user);
         EXPECT_EQ(proxy.Password, "");
     }
-    for (const std::string url : {"http://me:secret@proxy:3128", "socks5://proxy:1080", "http://proxy:0",
-                                  "http://proxy:99999", "http://proxy:", "http://proxy/path", "http://", "[::1"}) {
+    for (const std::string url :
+         {"http://me:secret@proxy:3128", "socks5://proxy:1080", "http://proxy:0", "http://proxy:99999",
+          "http://proxy:", "http://proxy/path", "http://", "[::1"}) {
         ProxySettings proxy;
         std::string why;
         EXPECT_FALSE(ParseProxyUrl(url, proxy, why)) << url;
