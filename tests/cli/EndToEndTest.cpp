@@ -9,6 +9,7 @@
 #include "Http.h"
 #include "Messages.h"
 #include "QtSettingsStore.h"
+#include "modPasswordCryptor.h"
 #include "Sundrykit.h"
 #include "TempFolder.h"
 #include "modTumblrInteraction.h"
@@ -336,12 +337,16 @@ public:
         const std::string kept = previous ? previous : "";
         setenv("XDG_CONFIG_HOME", home_.Path().c_str(), 1);
         UseQtSettingsStore(App());
+        App().ScramblePassword = Scramble;
         ProxySettings proxy;
         proxy.ProxyMode = ProxySettings::pmManual;
         proxy.Host = "127.0.0.1";
         proxy.Port = port;
+        proxy.User = "me";
+        proxy.Password = "pr0xy pass";
         EXPECT_TRUE(proxy.Save("HTTP Proxy", App(), true));
         App().MakeSettingsStore = nullptr;
+        App().ScramblePassword = nullptr;
         if (previous)
             setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
         else
@@ -364,6 +369,8 @@ TEST(CliProxy, TheWindowsStoredProxyIsUsedUnlessTheCommandLineSaysOtherwise) {
     ASSERT_EQ(RunCli(run, environment).exitCode, 0);
     ASSERT_EQ(proxy.ExchangeCount(), 1u);
     EXPECT_EQ(proxy.Exchanges()[0].target, "http://" + Service().Address() + "/api/read");
+    // "me:pr0xy pass": the stored password was read back from its scrambled form.
+    EXPECT_EQ(proxy.Exchanges()[0].Header("Proxy-Authorization"), "Basic bWU6cHIweHkgcGFzcw==");
     EXPECT_TRUE(Service().ApiRequests().empty());
 
     auto direct = run;
@@ -374,9 +381,14 @@ TEST(CliProxy, TheWindowsStoredProxyIsUsedUnlessTheCommandLineSaysOtherwise) {
 
     test::LoopbackServer other(Service().Handler());
     auto chosen = run;
-    chosen.insert(chosen.end(), {"--proxy", "http://127.0.0.1:" + std::to_string(other.Port()) + "/"});
-    ASSERT_EQ(RunCli(chosen, environment).exitCode, 0);
-    EXPECT_EQ(other.ExchangeCount(), 1u);
+    chosen.insert(chosen.end(), {"--proxy", "http://you@127.0.0.1:" + std::to_string(other.Port()) + "/"});
+    auto withPassword = environment;
+    withPassword["QUILLVAULT_PROXY_PASSWORD"] = "from env";
+    const auto result = RunCli(chosen, withPassword);
+    ASSERT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err.find("from env"), std::string::npos);
+    ASSERT_EQ(other.ExchangeCount(), 1u);
+    EXPECT_EQ(other.Exchanges()[0].Header("Proxy-Authorization"), "Basic eW91OmZyb20gZW52");
     EXPECT_EQ(proxy.ExchangeCount(), 1u);
 }
 
