@@ -71,9 +71,9 @@ TEST(ParseProxyUrl, TakesHostPortAndUserButNeverAPassword) {
     };
     for (const auto& each : good) {
         SCOPED_TRACE(each.url);
-        ProxySettings proxy;
-        std::string why;
-        ASSERT_TRUE(ParseProxyUrl(each.url, proxy, why)) << why;
+        const Result<ProxySettings> parsed = ParseProxyUrl(each.url);
+        ASSERT_TRUE(parsed.ok()) << parsed.status().text();
+        const ProxySettings& proxy = *parsed;
         EXPECT_EQ(proxy.ProxyMode, ProxySettings::pmManual);
         EXPECT_EQ(proxy.Host, each.host);
         EXPECT_EQ(proxy.Port, each.port);
@@ -83,11 +83,10 @@ TEST(ParseProxyUrl, TakesHostPortAndUserButNeverAPassword) {
     for (const std::string url :
          {"http://me:secret@proxy:3128", "socks5://proxy:1080", "http://proxy:0", "http://proxy:99999",
           "http://proxy:", "http://proxy/path", "http://", "[::1"}) {
-        ProxySettings proxy;
-        std::string why;
-        EXPECT_FALSE(ParseProxyUrl(url, proxy, why)) << url;
-        EXPECT_FALSE(why.empty()) << url;
-        EXPECT_EQ(why.find("secret"), std::string::npos);
+        const Status refused = ParseProxyUrl(url).status();
+        EXPECT_TRUE(refused.Is(StatusKind::Usage)) << url;
+        EXPECT_FALSE(refused.text().empty()) << url;
+        EXPECT_EQ(refused.text().find("secret"), std::string::npos);
     }
 }
 
